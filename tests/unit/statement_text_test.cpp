@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "apartado/failure.h"
 #include "data/connection_string.h"
 
@@ -79,8 +81,28 @@ TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
     EXPECT_EQ(ParseConnectionString(path).SociConnect, path);
   EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").SociConnect, "db=\"/tmp/a=b.db\"");
   EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").SociConnect, "DSN=Suite;UID=sa");
+  // A connection gives up after 10 seconds unless the URI or PGCONNECT_TIMEOUT says otherwise.
+  ::unsetenv("PGCONNECT_TIMEOUT");
   EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").SociConnect,
-            "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable'");
+            "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable' connect_timeout='10'");
+  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").SociConnect,
+            "connect_timeout='3' dbname='suite' host='db.example'");
+  ::setenv("PGCONNECT_TIMEOUT", "4", 1);
+  EXPECT_EQ(ParseConnectionString("postgresql:///suite").SociConnect, "dbname='suite'");
+  ::unsetenv("PGCONNECT_TIMEOUT");
+  // Read-only SQLite: an SQLite URI that creates nothing; immutable where no writer can be.
+  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).SociConnect,
+            "db=\"file:/tmp/my%20data/a%25b.db?mode=ro&immutable=1\"");  // no such folder to write in
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).SociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
+  EXPECT_EQ(ParseConnectionString(":memory:", true).SociConnect, ":memory:");
+  // Messages name a database without its password.
+  for (const auto& [given, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"postgresql://u:s3cr%40t@db:5432/suite?password=x&sslmode=require&password=y",
+            "postgresql://u@db:5432/suite?sslmode=require"},
+           {"postgres://db/suite?password=x", "postgres://db/suite"},
+           {"odbc:DSN=Suite;UID=sa;PWD={a;b}}c};Password=x;APP=y", "odbc:DSN=Suite;UID=sa;APP=y"},
+           {"/var/lib/a.db", "/var/lib/a.db"}})
+    EXPECT_EQ(DisplayedConnection(given), shown) << given;
   for (const auto& [given, message] : std::initializer_list<std::pair<const char*, const char*>>{
            {"", "The database connection string is empty"},
            {"sqlite:", "The SQLite connection string names no database file"},
