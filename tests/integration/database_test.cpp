@@ -1,10 +1,15 @@
 #include "apartado/database.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "apartado/failure.h"
@@ -68,15 +73,29 @@ TEST_P(DatabaseTest, GetDateGivesTheLocalTimeInWholeSecondsAndWorksInAnUpdate) {
 
 TEST_P(DatabaseTest, SecondStatementIsRefusedAndNothingRuns) {
   Execute("INSERT INTO Prueba (Pr_Cve_Producto) VALUES ('A1')");
+  // PostgreSQL refuses by itself (the text goes through the extended query protocol); elsewhere the text is read
+  // in every dialect first. Nested comments and E'' strings hide nothing from either.
+  const std::string refusal = IsPostgres() ? "cannot insert multiple commands into a prepared statement"
+                                           : "Multiple statements are not allowed in one command text";
   for (const char* text : {"INSERT INTO Prueba (Pr_Cve_Producto) VALUES ('B1'); DELETE FROM Prueba",
                            "SELECT * FROM Prueba; DROP TABLE Prueba",
-                           "UPDATE Prueba SET Pr_Descripcion = 'x' /* ; */ ; UPDATE Prueba SET Pr_Costo = 1"}) {
-    EXPECT_THAT([&] { Execute(text); }, Fails("Multiple statements are not allowed in one command text")) << text;
+                           "UPDATE Prueba SET Pr_Descripcion = 'x' /* ; */ ; UPDATE Prueba SET Pr_Costo = 1",
+                           "UPDATE Prueba SET Pr_Descripcion = '' /* /* */ ' */, Pr_Costo = 1; DELETE FROM Prueba; --'",
+                           "UPDATE Prueba SET Pr_Descripcion = '' || E'\\' ', Pr_Costo = 1; DELETE FROM Prueba; --'"}) {
+    EXPECT_THAT([&] { Execute(text); }, Fails(refusal)) << text;
     EXPECT_EQ(Rows(Db()), "A1|-|-|-|-|-") << text;
   }
-  // One statement with a trailing ';', or with ';' inside quotes, runs.
-  EXPECT_TRUE(Execute("UPDATE Prueba SET Pr_Descripcion = 'a;b' ;  ")->Eof());
-  EXPECT_EQ(Execute("SELECT Pr_Descripcion FROM Prueba;")->Field("Pr_Descripcion").ToText(), "a;b");
+  // One statement with a trailing ';', or with ';' inside quotes, runs; a backslash is an ordinary character,
+  // even where the server's default would read it as an escape (standard_conforming_strings off).
+  std::unique_ptr<Database> other;
+  if (IsPostgres()) {
+    Db().RunScript("ALTER ROLE CURRENT_USER SET standard_conforming_strings = off");
+    other = Database::Open(GetParam());
+    Db().RunScript("ALTER ROLE CURRENT_USER RESET standard_conforming_strings");
+  }
+  Connection& connection = (other ? *other : Db()).GetConnection();
+  EXPECT_TRUE(connection.Execute("UPDATE Prueba SET Pr_Descripcion = 'C:\\temp\\;' ;  ")->Eof());
+  EXPECT_EQ(connection.Execute("SELECT Pr_Descripcion FROM Prueba;")->Field("Pr_Descripcion").ToText(), "C:\\temp\\;");
 }
 
 TEST_P(DatabaseTest, FailuresCarryTheDatabaseMessageAndRollBackTheirTransaction) {
@@ -139,17 +158,83 @@ TEST_P(DatabaseTest, ConcurrentReadThenWriteTransactionsLoseNoUpdate) {
   EXPECT_EQ(Rows(Db(), "SELECT N FROM Contador"), std::to_string(kThreads * kRounds));
 }
 
+TEST_P(DatabaseTest, PostgresCancelsAStatementPastItsTimeoutAndALostConnectionNamesTheDatabase) {
+  if (!IsPostgres()) GTEST_SKIP() << "PostgreSQL's statement_timeout and backends";
+  OpenOptions options;
+  options.statementTimeout = std::chrono::milliseconds(200);
+  auto db = Database::Open(GetParam(), options);
+  EXPECT_THAT([&] { db->GetConnection().Execute("SELECT pg_sleep(5)"); },
+              Fails("canceling statement due to statement timeout"));
+  const int pid =
+      static_cast<int>(db->GetConnection().Execute("SELECT pg_backend_pid() AS pid")->Field("pid").ToLong());
+  Db().Query("SELECT pg_terminate_backend(:p1)", {Variant::FromLong(pid)});
+  try {
+    db->GetConnection().Execute("SELECT 1");
+    ADD_FAILURE() << "a terminated connection answered";
+  } catch (const Failure& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Lost the connection to the database " + GetParam() + ": ", 0), 0u)
+        << e.what();
+  }
+}
+
 APARTADO_INSTANTIATE_BACKENDS(DatabaseTest);
 
-TEST(DatabaseOpen, FailuresCarryTheBackendsMessage) {
+// A server that takes connections and never answers: the kernel completes them into the backlog.
+class SilentServer {
+ public:
+  SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(socket_, 8), 0);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(socket_); }
+  int Port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+TEST(DatabaseOpen, FailuresNameTheDatabaseWithoutItsPasswordAndCarryTheBackendsMessage) {
   // No ODBC driver is installed here, so the driver manager answers; nothing listens on port 1.
-  EXPECT_THAT([] { Database::Open("odbc:DSN=NoSuchSource"); },
-              Fails("[unixODBC][Driver Manager]Data source name not found and no default driver specified"));
-  EXPECT_THAT([] { Database::Open("/nonexistent-dir/apartado.db"); }, Fails("unable to open database file"));
+  EXPECT_THAT([] { Database::Open("odbc:DSN=NoSuchSource;PWD=secret"); },
+              Fails("Cannot open the database odbc:DSN=NoSuchSource: [unixODBC][Driver Manager]Data source name not "
+                    "found and no default driver specified"));
+  EXPECT_THAT([] { Database::Open("/nonexistent-dir/apartado.db"); },
+              Fails("Cannot open the database /nonexistent-dir/apartado.db: unable to open database file"));
   EXPECT_THAT(
-      [] { Database::Open("postgresql://postgres@127.0.0.1:1/postgres"); },
-      Fails("connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on "
-            "that host and accepting TCP/IP connections?"));
+      [] { Database::Open("postgresql://postgres:secret@127.0.0.1:1/postgres"); },
+      Fails("Cannot open the database postgresql://postgres@127.0.0.1:1/postgres: connection to server at "
+            "\"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host and accepting "
+            "TCP/IP connections?"));
+  // A server that never answers is given up on (here after the URI's 1 second instead of the default 10).
+  SilentServer silent;
+  const std::string uri = "postgresql://postgres@127.0.0.1:" + std::to_string(silent.Port()) + "/postgres";
+  EXPECT_THAT([&] { Database::Open(uri + "?connect_timeout=1"); },
+              Fails("Cannot open the database " + uri +
+                    "?connect_timeout=1: connection to server at \"127.0.0.1\", "
+                    "port " +
+                    std::to_string(silent.Port()) + " failed: timeout expired"));
+}
+
+TEST(DatabaseOpen, ReadOnlySqliteCreatesNothingAndWritesNothing) {
+  const std::string path = testing::TestConnectionStrings().front();
+  OpenOptions readOnly;
+  readOnly.readOnly = true;
+  EXPECT_THAT([&] { Database::Open(path, readOnly); },
+              Fails("Cannot open the database " + path + ": unable to open database file"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  Database::Open(path)->RunScript("CREATE TABLE Prueba (Pr_Cve_Producto TEXT); INSERT INTO Prueba VALUES ('A1');");
+  auto reader = Database::Open(path, readOnly);
+  EXPECT_EQ(Rows(*reader), "A1");
+  EXPECT_THAT([&] { reader->GetConnection().Execute("DELETE FROM Prueba"); },
+              Fails("attempt to write a readonly database"));
 }
 
 TEST(DatabaseOpen, SqliteFilesUseWalForeignKeysAndABusyTimeout) {

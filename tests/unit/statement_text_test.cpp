@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "apartado/failure.h"
 #include "data/connection_string.h"
 
@@ -11,13 +13,44 @@ namespace {
 
 using ::testing::ThrowsMessage;
 
-TEST(StatementText, SecondStatementIsFoundOutsideQuotesAndComments) {
-  for (const char* one : {"SELECT 1 ;  \r\n\t", "SELECT 1; -- c", "SELECT 1; /* c */ ;", "SELECT \"odd;name\" FROM t",
-                          "UPDATE t SET a = 'x'';DELETE FROM t'", "SELECT 1 -- ;DELETE\n", "SELECT 1 /* ;DELETE */",
-                          "SELECT $$a;b$$", "SELECT $tag$ ; $$ ; $tag$", "SELECT 'unclosed; DELETE FROM t"})
-    EXPECT_FALSE(HasSecondStatement(one)) << one;  // the unclosed quote is for the database to refuse
-  for (const char* two : {"SELECT 1;SELECT 2;", "SELECT 1; 'x'", "SELECT 1; -- c\nDELETE", "SELECT 1; /* c */ DELETE"})
-    EXPECT_TRUE(HasSecondStatement(two)) << two;
+TEST(StatementText, SecondStatementIsFoundOutsideEachDialectsQuotesAndComments) {
+  struct Case {
+    const char* text;
+    bool sqlite, postgres, sqlServer;  // a second statement when read so
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"SELECT 1 ;  \r\n\t", false, false, false},
+           {"SELECT 1; -- c", false, false, false},
+           {"SELECT 1; /* c */ ;", false, false, false},
+           {"SELECT \"odd;name\" FROM t", false, false, false},
+           {"UPDATE t SET a = 'x'';DELETE FROM t'", false, false, false},
+           {"SELECT 1 /* ;DELETE */", false, false, false},
+           {"SELECT 'unclosed; DELETE FROM t", false, false, false},  // for the database to refuse
+           {"SELECT 1;SELECT 2;", true, true, true},
+           {"SELECT 1; 'x'", true, true, true},
+           {"SELECT 1; -- c\nDELETE", true, true, true},
+           {"SELECT 1; /* c */ DELETE", true, true, true},
+           // Comments nest on PostgreSQL and SQL Server, not on SQLite.
+           {"SELECT '' /* /* */ ' */, 1; DROP TABLE c; --'", false, true, true},
+           // E'...' takes backslash escapes on PostgreSQL only.
+           {"SELECT '' || E'\\' ', 1; DELETE FROM t; --'", false, true, false},
+           {"SELECT 1 AS e'x'; DELETE FROM t; --'", true, true, true},
+           // Names in brackets (SQLite, SQL Server, which doubles ]) and backticks (SQLite).
+           {"SELECT [x'] ; DROP TABLE t --'", true, false, true},
+           {"SELECT [a]]'] ; DROP TABLE t --'", false, false, true},
+           {"SELECT `a'` ; DROP TABLE t --'", true, false, false},
+           // Dollar quotes are PostgreSQL's; in a name, '$' is part of it.
+           {"SELECT $$a;b$$", true, false, true},
+           {"SELECT $tag$ ; $$ ; $tag$", true, false, true},
+           {"SELECT a$b$ ; DROP TABLE t; $b$", true, true, true},
+           // A lone CR ends a line comment on PostgreSQL.
+           {"SELECT 1 -- ;x\r; DROP TABLE t", false, true, false},
+       }) {
+    EXPECT_EQ(HasSecondStatement(c.text, SqlDialect::SQLite), c.sqlite) << c.text;
+    EXPECT_EQ(HasSecondStatement(c.text, SqlDialect::PostgreSQL), c.postgres) << c.text;
+    EXPECT_EQ(HasSecondStatement(c.text, SqlDialect::SqlServer), c.sqlServer) << c.text;
+    EXPECT_EQ(HasSecondStatement(c.text), c.sqlite || c.postgres || c.sqlServer) << c.text;
+  }
 }
 
 TEST(StatementText, StatementsAnsweringRowsAreToldByTheirFirstWord) {
@@ -29,7 +62,8 @@ TEST(StatementText, StatementsAnsweringRowsAreToldByTheirFirstWord) {
 }
 
 TEST(StatementText, ScriptsSplitOnSeparatorsOutsideQuotesAndComments) {
-  EXPECT_THAT(SplitScript("CREATE TABLE a (x INT);\nINSERT INTO a VALUES ('1;2'); -- done;\n ; SELECT $b$ ; $b$;"),
+  EXPECT_THAT(SplitScript("CREATE TABLE a (x INT);\nINSERT INTO a VALUES ('1;2'); -- done;\n ; SELECT $b$ ; $b$;",
+                          SqlDialect::PostgreSQL),
               ::testing::ElementsAre("CREATE TABLE a (x INT)", "\nINSERT INTO a VALUES ('1;2')", " SELECT $b$ ; $b$"));
 }
 
@@ -47,8 +81,28 @@ TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
     EXPECT_EQ(ParseConnectionString(path).SociConnect, path);
   EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").SociConnect, "db=\"/tmp/a=b.db\"");
   EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").SociConnect, "DSN=Suite;UID=sa");
+  // A connection gives up after 10 seconds unless the URI or PGCONNECT_TIMEOUT says otherwise.
+  ::unsetenv("PGCONNECT_TIMEOUT");
   EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").SociConnect,
-            "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable'");
+            "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable' connect_timeout='10'");
+  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").SociConnect,
+            "connect_timeout='3' dbname='suite' host='db.example'");
+  ::setenv("PGCONNECT_TIMEOUT", "4", 1);
+  EXPECT_EQ(ParseConnectionString("postgresql:///suite").SociConnect, "dbname='suite'");
+  ::unsetenv("PGCONNECT_TIMEOUT");
+  // Read-only SQLite: an SQLite URI that creates nothing; immutable where no writer can be.
+  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).SociConnect,
+            "db=\"file:/tmp/my%20data/a%25b.db?mode=ro&immutable=1\"");  // no such folder to write in
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).SociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
+  EXPECT_EQ(ParseConnectionString(":memory:", true).SociConnect, ":memory:");
+  // Messages name a database without its password.
+  for (const auto& [given, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"postgresql://u:s3cr%40t@db:5432/suite?password=x&sslmode=require&password=y",
+            "postgresql://u@db:5432/suite?sslmode=require"},
+           {"postgres://db/suite?password=x", "postgres://db/suite"},
+           {"odbc:DSN=Suite;UID=sa;PWD={a;b}}c};Password=x;APP=y", "odbc:DSN=Suite;UID=sa;APP=y"},
+           {"/var/lib/a.db", "/var/lib/a.db"}})
+    EXPECT_EQ(DisplayedConnection(given), shown) << given;
   for (const auto& [given, message] : std::initializer_list<std::pair<const char*, const char*>>{
            {"", "The database connection string is empty"},
            {"sqlite:", "The SQLite connection string names no database file"},
