@@ -74,10 +74,10 @@ TEST(StatementText, ScriptsSplitOnSeparatorsOutsideQuotesAndComments) {
 TEST(StatementText, PlaceholdersAreRenumberedPerOccurrence) {
   const NumberedPlaceholders n =
       NumberPlaceholders("SELECT * FROM t WHERE a = :p2 AND b = :p1 OR c = :P2 AND d = ':p1' AND e::text = :p10", 10);
-  EXPECT_EQ(n.Sql, "SELECT * FROM t WHERE a = :b1 AND b = :b2 OR c = :b3 AND d = ':p1' AND e::text = :b4");
-  EXPECT_EQ(n.Params, (std::vector<std::size_t>{1, 0, 1, 9}));
+  EXPECT_EQ(n.sql, "SELECT * FROM t WHERE a = :b1 AND b = :b2 OR c = :b3 AND d = ':p1' AND e::text = :b4");
+  EXPECT_EQ(n.params, (std::vector<std::size_t>{1, 0, 1, 9}));
   // Words that only start like a placeholder are left alone.
-  EXPECT_EQ(NumberPlaceholders("SELECT :p1x, :param, :p", 1).Sql, "SELECT :p1x, :param, :p");
+  EXPECT_EQ(NumberPlaceholders("SELECT :p1x, :param, :p", 1).sql, "SELECT :p1x, :param, :p");
 }
 
 // Which triggers a write fires, and whether a statement may run a function
@@ -165,23 +165,23 @@ TEST(StatementText, LockingReadsAreTold) {
 
 TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
   for (const char* path : {"/var/lib/my data/a.db", "C:\\datos\\a.db", ":memory:"})
-    EXPECT_EQ(ParseConnectionString(path).SociConnect, path);
-  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").SociConnect, "db=\"/tmp/a=b.db\"");
-  EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").SociConnect, "DSN=Suite;UID=sa");
+    EXPECT_EQ(ParseConnectionString(path).sociConnect, path);
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").sociConnect, "db=\"/tmp/a=b.db\"");
+  EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").sociConnect, "DSN=Suite;UID=sa");
   // A connection gives up after 10 seconds unless the URI or PGCONNECT_TIMEOUT says otherwise.
   ::unsetenv("PGCONNECT_TIMEOUT");
-  EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").SociConnect,
+  EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").sociConnect,
             "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable' connect_timeout='10'");
-  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").SociConnect,
+  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").sociConnect,
             "connect_timeout='3' dbname='suite' host='db.example'");
   ::setenv("PGCONNECT_TIMEOUT", "4", 1);
-  EXPECT_EQ(ParseConnectionString("postgresql:///suite").SociConnect, "dbname='suite'");
+  EXPECT_EQ(ParseConnectionString("postgresql:///suite").sociConnect, "dbname='suite'");
   ::unsetenv("PGCONNECT_TIMEOUT");
   // Read-only SQLite: an SQLite URI that creates nothing; immutable where no writer can be.
-  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).SociConnect,
+  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).sociConnect,
             "db=\"file:/tmp/my%20data/a%25b.db?mode=ro&immutable=1\"");  // no such folder to write in
-  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).SociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
-  EXPECT_EQ(ParseConnectionString(":memory:", true).SociConnect, ":memory:");
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).sociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
+  EXPECT_EQ(ParseConnectionString(":memory:", true).sociConnect, ":memory:");
   // Messages name a database without its password.
   for (const auto& [given, shown] : std::initializer_list<std::pair<const char*, const char*>>{
            {"postgresql://u:s3cr%40t@db:5432/suite?password=x&sslmode=require&password=y",
@@ -201,7 +201,7 @@ TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
             "The PostgreSQL connection value of application_name holds a blank, which cannot be passed on"},
            {"postgresql://host/db?nosuch=1",
             "Invalid PostgreSQL connection string: invalid URI query parameter: \"nosuch\""}})
-    EXPECT_THAT([&] { ParseConnectionString(given); }, ThrowsMessage<Failure>(message)) << given;
+    EXPECT_THAT([text = given] { ParseConnectionString(text); }, ThrowsMessage<Failure>(message)) << given;
 }
 
 TEST(OdbcConnection, DialectComesFromTheDbmsNameTheDriverGives) {
