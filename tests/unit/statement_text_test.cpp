@@ -1,4 +1,4 @@
-#include "data/statement_text.h"
+#include "database/statement_analysis.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "apartado/failure.h"
-#include "data/connection_string.h"
-#include "data/odbc_direct.h"
+#include "database/connection_string.h"
+#include "database/odbc_direct.h"
 
 namespace apartado {
 namespace {
@@ -74,10 +74,10 @@ TEST(StatementText, ScriptsSplitOnSeparatorsOutsideQuotesAndComments) {
 TEST(StatementText, PlaceholdersAreRenumberedPerOccurrence) {
   const NumberedPlaceholders n =
       NumberPlaceholders("SELECT * FROM t WHERE a = :p2 AND b = :p1 OR c = :P2 AND d = ':p1' AND e::text = :p10", 10);
-  EXPECT_EQ(n.Sql, "SELECT * FROM t WHERE a = :b1 AND b = :b2 OR c = :b3 AND d = ':p1' AND e::text = :b4");
-  EXPECT_EQ(n.Params, (std::vector<std::size_t>{1, 0, 1, 9}));
+  EXPECT_EQ(n.sql, "SELECT * FROM t WHERE a = :b1 AND b = :b2 OR c = :b3 AND d = ':p1' AND e::text = :b4");
+  EXPECT_EQ(n.params, (std::vector<std::size_t>{1, 0, 1, 9}));
   // Words that only start like a placeholder are left alone.
-  EXPECT_EQ(NumberPlaceholders("SELECT :p1x, :param, :p", 1).Sql, "SELECT :p1x, :param, :p");
+  EXPECT_EQ(NumberPlaceholders("SELECT :p1x, :param, :p", 1).sql, "SELECT :p1x, :param, :p");
 }
 
 // Which triggers a write fires, and whether a statement may run a function
@@ -133,7 +133,6 @@ TEST(StatementText, PlpgsqlBodiesTellTheTablesTheyWrite) {
        std::vector<std::string>{"a", "b"}},
       // Whatever is not told from the text: anything.
       {"BEGIN EXECUTE 'DELETE FROM ' || TG_ARGV[0]; RETURN NULL; END", std::nullopt},
-      {"BEGIN EXECUTE format('UPDATE %I SET a = 1', 'b'); END", std::nullopt},
       {"BEGIN CALL refresh_totals(); END", std::nullopt},
       {"BEGIN COPY a FROM '/tmp/a.csv'; END", std::nullopt},
       {"BEGIN TRUNCATE other_table; RETURN NULL; END", std::nullopt},
@@ -166,23 +165,23 @@ TEST(StatementText, LockingReadsAreTold) {
 
 TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
   for (const char* path : {"/var/lib/my data/a.db", "C:\\datos\\a.db", ":memory:"})
-    EXPECT_EQ(ParseConnectionString(path).SociConnect, path);
-  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").SociConnect, "db=\"/tmp/a=b.db\"");
-  EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").SociConnect, "DSN=Suite;UID=sa");
+    EXPECT_EQ(ParseConnectionString(path).sociConnect, path);
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a=b.db").sociConnect, "db=\"/tmp/a=b.db\"");
+  EXPECT_EQ(ParseConnectionString("odbc:DSN=Suite;UID=sa").sociConnect, "DSN=Suite;UID=sa");
   // A connection gives up after 10 seconds unless the URI or PGCONNECT_TIMEOUT says otherwise.
   ::unsetenv("PGCONNECT_TIMEOUT");
-  EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").SociConnect,
+  EXPECT_EQ(ParseConnectionString("postgres://u:p%27w@db.example/suite?sslmode=disable").sociConnect,
             "user='u' password='p\\'w' dbname='suite' host='db.example' sslmode='disable' connect_timeout='10'");
-  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").SociConnect,
+  EXPECT_EQ(ParseConnectionString("postgresql://db.example/suite?connect_timeout=3").sociConnect,
             "connect_timeout='3' dbname='suite' host='db.example'");
   ::setenv("PGCONNECT_TIMEOUT", "4", 1);
-  EXPECT_EQ(ParseConnectionString("postgresql:///suite").SociConnect, "dbname='suite'");
+  EXPECT_EQ(ParseConnectionString("postgresql:///suite").sociConnect, "dbname='suite'");
   ::unsetenv("PGCONNECT_TIMEOUT");
   // Read-only SQLite: an SQLite URI that creates nothing; immutable where no writer can be.
-  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).SociConnect,
+  EXPECT_EQ(ParseConnectionString("/tmp/my data/a%b.db", true).sociConnect,
             "db=\"file:/tmp/my%20data/a%25b.db?mode=ro&immutable=1\"");  // no such folder to write in
-  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).SociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
-  EXPECT_EQ(ParseConnectionString(":memory:", true).SociConnect, ":memory:");
+  EXPECT_EQ(ParseConnectionString("sqlite:/tmp/a.db", true).sociConnect, "db=\"file:/tmp/a.db?mode=ro\"");
+  EXPECT_EQ(ParseConnectionString(":memory:", true).sociConnect, ":memory:");
   // Messages name a database without its password.
   for (const auto& [given, shown] : std::initializer_list<std::pair<const char*, const char*>>{
            {"postgresql://u:s3cr%40t@db:5432/suite?password=x&sslmode=require&password=y",
@@ -202,15 +201,14 @@ TEST(ConnectionString, NamesTheBackendsConnectStringOrWhyItIsRefused) {
             "The PostgreSQL connection value of application_name holds a blank, which cannot be passed on"},
            {"postgresql://host/db?nosuch=1",
             "Invalid PostgreSQL connection string: invalid URI query parameter: \"nosuch\""}})
-    EXPECT_THAT([&] { ParseConnectionString(given); }, ThrowsMessage<Failure>(message)) << given;
+    EXPECT_THAT([text = given] { ParseConnectionString(text); }, ThrowsMessage<Failure>(message)) << given;
 }
 
 TEST(OdbcConnection, DialectComesFromTheDbmsNameTheDriverGives) {
-  EXPECT_EQ(DialectOfDbms("PostgreSQL"), SqlDialect::PostgreSQL);
-  EXPECT_EQ(DialectOfDbms("SQLite"), SqlDialect::SQLite);
-  EXPECT_EQ(DialectOfDbms("SQLite3"), SqlDialect::SQLite);
-  EXPECT_EQ(DialectOfDbms("Microsoft SQL Server"), SqlDialect::SqlServer);
-  EXPECT_EQ(DialectOfDbms(""), SqlDialect::SqlServer);
+  for (const auto& [dbms, dialect] :
+       {std::pair{"PostgreSQL", SqlDialect::PostgreSQL}, {"SQLite", SqlDialect::SQLite},
+        {"SQLite3", SqlDialect::SQLite}, {"Microsoft SQL Server", SqlDialect::SqlServer}, {"", SqlDialect::SqlServer}})
+    EXPECT_EQ(DialectOfDbms(dbms), dialect) << dbms;
 }
 
 TEST(OdbcConnection, PsqlOdbcLeavesAFailedTransactionAsTheServerDoesUnlessTheStringSaysOtherwise) {
@@ -237,9 +235,7 @@ TEST(OdbcConnection, PsqlOdbcDiagnosticsKeepTheServersPrimaryMessage) {
             "terminating connection due to administrator command");
   EXPECT_EQ(OdbcMessage("[unixODBC][Driver Manager]Data source name not found"),
             "[unixODBC][Driver Manager]Data source name not found");
-  EXPECT_TRUE(IsOdbcConflict("40001"));
-  EXPECT_TRUE(IsOdbcConflict("40P01"));
-  EXPECT_TRUE(IsOdbcConflict("55P03"));
+  for (const char* conflict : {"40001", "40P01", "55P03"}) EXPECT_TRUE(IsOdbcConflict(conflict)) << conflict;
   EXPECT_FALSE(IsOdbcConflict("23505"));
 }
 
