@@ -1,44 +1,37 @@
 #include "integration/test_databases.h"
 
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace apartado::testing {
 namespace fs = std::filesystem;
 
 std::string OdbcOverPostgres(const std::string& uri) {
-  // postgresql://user[:password]@host[:port]/database[?...]
-  const std::size_t scheme = uri.find("://");
-  if (scheme == std::string::npos) return "";
-  std::string rest = uri.substr(scheme + 3);
-  rest = rest.substr(0, rest.find('?'));
-  std::string user, password;
-  if (const std::size_t at = rest.rfind('@'); at != std::string::npos) {
-    user = rest.substr(0, at);
-    rest.erase(0, at + 1);
-    if (const std::size_t colon = user.find(':'); colon != std::string::npos) {
-      password = user.substr(colon + 1);
-      user.erase(colon);
-    }
+  if (uri.find("://") == std::string::npos) return "";
+  char* error = nullptr;
+  PQconninfoOption* const options = PQconninfoParse(uri.c_str(), &error);
+  if (options == nullptr) {
+    PQfreemem(error);
+    return "";
   }
-  std::string database = "postgres";
-  if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
-    if (slash + 1 < rest.size()) database = rest.substr(slash + 1);
-    rest.erase(slash);
-  }
-  std::string host = rest.empty() ? "localhost" : rest, port = "5432";
-  if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host.erase(colon);
-  }
-  std::string odbc = "odbc:DRIVER={PostgreSQL Unicode};SERVER=" + host + ";PORT=" + port + ";DATABASE=" + database;
-  if (!user.empty()) odbc += ";UID=" + user;
-  if (!password.empty()) {
+  std::map<std::string, std::string> given;  // what the URI names, by libpq's keyword
+  for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option)
+    if (option->val != nullptr && *option->val != '\0') given[option->keyword] = option->val;
+  PQconninfoFree(options);
+  const auto named = [&](const char* keyword, const char* otherwise) {
+    return given.contains(keyword) ? given[keyword] : otherwise;
+  };
+  std::string odbc = "odbc:DRIVER={PostgreSQL Unicode};SERVER=" + named("host", "localhost") +
+                     ";PORT=" + named("port", "5432") + ";DATABASE=" + named("dbname", "postgres");
+  if (given.contains("user")) odbc += ";UID=" + given["user"];
+  if (given.contains("password")) {
     std::string braced;  // '}' inside braces is written twice
-    for (const char c : password) braced += c == '}' ? "}}" : std::string(1, c);
+    for (const char c : given["password"]) braced += c == '}' ? "}}" : std::string(1, c);
     odbc += ";PWD={" + braced + "}";
   }
   return odbc;
